@@ -56,10 +56,10 @@ TEST(SourceAddress, RejectsUnusableAddresses)
 
 TEST(SourceAddress, RedactionHidesEveryPassword)
 {
-    const auto text = RedactCredentials("open rtsp://admin:secret@10.0.0.1:554/ and "
+    const auto text = RedactCredentials("open rtsp://admin:secret@127.0.0.1:554/ and "
                                         "rtsp://u:other@h/x failed");
     EXPECT_EQ(text.find("secret"), std::string::npos);
     EXPECT_EQ(text.find("other"), std::string::npos);
-    EXPECT_NE(text.find("rtsp://admin:***@10.0.0.1:554/"), std::string::npos);
-    EXPECT_EQ(RedactCredentials("rtsp://10.0.0.1:554/live"), "rtsp://10.0.0.1:554/live");
+    EXPECT_NE(text.find("rtsp://admin:***@127.0.0.1:554/"), std::string::npos);
+    EXPECT_EQ(RedactCredentials("rtsp://127.0.0.1:554/live"), "rtsp://127.0.0.1:554/live");
 }
