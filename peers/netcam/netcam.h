@@ -5,17 +5,9 @@
 
 #include <cstdint>
 
-#define NETCAM_API extern "C" __attribute__((visibility("default")))
+#include "CameraErrors.h"
 
-// Error codes of NET_DVR_GetLastError.
-constexpr uint32_t NET_DVR_NOERROR = 0;
-constexpr uint32_t NET_DVR_PASSWORD_ERROR = 1;
-constexpr uint32_t NET_DVR_NOINIT = 3;
-constexpr uint32_t NET_DVR_NETWORK_FAIL_CONNECT = 7;
-constexpr uint32_t NET_DVR_NETWORK_ERRORDATA = 11;
-constexpr uint32_t NET_DVR_PARAMETER_ERROR = 17;
-constexpr uint32_t NET_DVR_USERNOTEXIST = 47;
-constexpr uint32_t NET_DVR_ALLOC_RESOURCE_ERROR = 41;
+#define NETCAM_API extern "C" __attribute__((visibility("default")))
 
 // Error codes of PlayM4_GetLastError.
 constexpr uint32_t PLAYM4_NOERROR = 0;
@@ -132,9 +124,12 @@ NETCAM_API int NET_DVR_SetReconnect(uint32_t dwInterval, int32_t bEnableRecon);
 NETCAM_API int NET_DVR_SetExceptionCallBack_V30(uint32_t nMessage, void* hWnd,
                                                 EXCEPTIONCALLBACK fExceptionCallBack, void* pUser);
 // Address forms: a URL or file path as it is (user and password go into an
-// rtsp:// URL without any), a bare host (rtsp://user:password@host:port/),
-// or sim:NAME[?w=W&h=H&fps=F] for the built-in simulated camera (fps=0:
-// as fast as the receiver takes frames).
+// rtsp:// URL without any); a bare address "host[:port]" plays
+// rtsp://user:password@host:port/Streaming/Channels/<channel><stream> (101:
+// channel 1, main stream) and "host[:port]/path" that path; or
+// sim:NAME[?w=W&h=H&fps=F] for the built-in simulated camera (fps=0: as fast
+// as the receiver takes frames). The open must succeed within the connect
+// wait; NET_DVR_Cleanup ends the logins under way.
 NETCAM_API int32_t NET_DVR_Login_V40(NET_DVR_USER_LOGIN_INFO* pLoginInfo,
                                      NET_DVR_DEVICEINFO_V40* lpDeviceInfo);
 NETCAM_API int NET_DVR_Logout(int32_t lUserID);
@@ -143,7 +138,11 @@ NETCAM_API int32_t NET_DVR_RealPlay_V40(int32_t lUserID, NET_DVR_PREVIEWINFO* lp
                                         REALDATACALLBACK fRealDataCallBack_V30, void* pUser);
 NETCAM_API int32_t NET_DVR_RealPlay(int32_t lUserID, NET_DVR_CLIENTINFO* lpClientInfo);
 NETCAM_API int NET_DVR_StopRealPlay(int32_t lRealHandle);
+// Error code of the calling thread's last call.
 NETCAM_API uint32_t NET_DVR_GetLastError();
+// Text of the calling thread's last error; its code goes to *pErrorNo when
+// that is not null.
+NETCAM_API const char* NET_DVR_GetErrorMsg(int32_t* pErrorNo);
 
 // Player side.
 NETCAM_API int PlayM4_GetPort(int32_t* nPort);
