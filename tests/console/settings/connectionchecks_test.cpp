@@ -12,12 +12,12 @@ namespace {
 TEST(ConnectionChecks, LinkAddressesAreIpv4AddressesOrHostNames)
 {
     for (const char* good :
-         {"192.168.1.20", "127.0.0.1", "0.0.0.0", "crawler", "crawler-1.local", "a.b.c.", "x1"})
+         {"127.0.1.20", "127.0.0.1", "0.0.0.0", "crawler", "crawler-1.local", "a.b.c.", "x1"})
         EXPECT_TRUE(linkAddressProblem(good).isEmpty()) << good;
     EXPECT_EQ(linkAddressProblem(""), QStringLiteral("请填写地址"));
     for (const char* bad :
-         {"192.168.1.300", "192.168.1", "1.2.3.4.5", "192.168.01.2", "-crawler", "crawler-",
-          "two words", "crawler_1", "a..b", "127.0.0.1:20108", "rtsp://127.0.0.1/x", "::1"})
+         {"127.0.1.300", "127.0.1", "1.2.3.4.5", "127.0.01.2", "-crawler", "crawler-", "two words",
+          "crawler_1", "a..b", "127.0.0.1:20108", "rtsp://127.0.0.1/x", "::1"})
         EXPECT_EQ(linkAddressProblem(bad), QStringLiteral("应为 IPv4 地址或主机名")) << bad;
     EXPECT_FALSE(linkAddressProblem(QString(64, 'a')).isEmpty()); // a label of 64
     EXPECT_TRUE(linkAddressProblem(QString(63, 'a')).isEmpty());
@@ -26,14 +26,14 @@ TEST(ConnectionChecks, LinkAddressesAreIpv4AddressesOrHostNames)
 TEST(ConnectionChecks, CameraAddressesAlsoTakeAPortAPathOrAnRtspUrl)
 {
     for (const char* good :
-         {"192.168.1.64", "cam.local", "192.168.1.64:8554", "192.168.1.64/h264/ch1/main/av_stream",
-          "cam:554/live", "rtsp://192.168.1.64:554/live", "RTSP://cam.local/x?y=1",
-          "rtsp://user:p%40ss@192.168.1.64/Streaming/Channels/101"})
+         {"127.0.1.64", "cam.local", "127.0.1.64:8554", "127.0.1.64/h264/ch1/main/av_stream",
+          "cam:554/live", "rtsp://127.0.1.64:554/live", "RTSP://cam.local/x?y=1",
+          "rtsp://user:p%40ss@127.0.1.64/Streaming/Channels/101"})
         EXPECT_TRUE(cameraAddressProblem(good).isEmpty()) << good;
     EXPECT_EQ(cameraAddressProblem(""), QStringLiteral("请填写地址"));
     for (const char* bad :
-         {"192.168.1.300", "rtsp://", "rtsp://192.168.1.300/x", "rtsp://cam:70000/x",
-          "http://cam/x", "cam:0", "cam:port/x", "cam /x", "sim:main", "/dev/video0"})
+         {"127.0.1.300", "rtsp://", "rtsp://127.0.1.300/x", "rtsp://cam:70000/x", "http://cam/x",
+          "cam:0", "cam:port/x", "cam /x", "sim:main", "/dev/video0"})
         EXPECT_EQ(cameraAddressProblem(bad),
                   QStringLiteral("应为 IPv4 地址、主机名或 rtsp:// 地址"))
             << bad;
